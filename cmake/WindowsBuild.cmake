@@ -1,0 +1,44 @@
+# Builds the Windows programs from this same tree with MinGW-w64, and finds Wine
+# to run them. Sets WINDOWS_PROGRAM_DIR, WINE_LOADER and WINE_SERVER when both
+# are there, WINDOWS_SKIP_REASON when they are not.
+
+option(REQUIRE_WINDOWS "Fail to configure unless the Windows build can be made and run" OFF)
+
+set(install_hint "apt-get install g++-mingw-w64-x86-64 wine64")
+set(WINDOWS_SKIP_REASON "")
+
+find_program(MINGW_CXX x86_64-w64-mingw32-g++)
+find_program(WINE_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(WINE_SERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+
+if(NOT MINGW_CXX)
+    set(WINDOWS_SKIP_REASON "MinGW-w64 is missing; install it with: ${install_hint}")
+elseif(NOT WINE_LOADER OR NOT WINE_SERVER)
+    set(WINDOWS_SKIP_REASON "Wine is missing; install it with: ${install_hint}")
+endif()
+
+if(WINDOWS_SKIP_REASON)
+    if(REQUIRE_WINDOWS)
+        message(FATAL_ERROR "${WINDOWS_SKIP_REASON}")
+    endif()
+    message(STATUS "Windows build skipped: ${WINDOWS_SKIP_REASON}")
+    return()
+endif()
+
+include(ExternalProject)
+set(WINDOWS_PROGRAM_DIR "${CMAKE_BINARY_DIR}/windows/bin")
+ExternalProject_Add(windows
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+    BINARY_DIR "${CMAKE_BINARY_DIR}/windows/build"
+    INSTALL_DIR "${CMAKE_BINARY_DIR}/windows"
+    CMAKE_ARGS
+        "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake"
+        "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
+        "-DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>"
+        "-DWARNING_FLAGS=${WARNING_FLAGS}"
+        "-DBUILD_TESTING=OFF"
+    BUILD_ALWAYS TRUE
+    BUILD_BYPRODUCTS
+        "${WINDOWS_PROGRAM_DIR}/linejoin.exe"
+        "${WINDOWS_PROGRAM_DIR}/lineshow.exe"
+        "${WINDOWS_PROGRAM_DIR}/vecsum.exe")
