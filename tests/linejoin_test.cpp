@@ -1,12 +1,9 @@
 // linejoin as a user runs it: a file in a fresh directory, its name on standard
 // input, and every byte it writes compared.
-#include "harness/builds.hpp"
+#include "file_cases.hpp"
 
 #include <algorithm>
-#include <optional>
-#include <random>
 
-using namespace std::string_literals;
 using harness::Build;
 using harness::Outcome;
 
@@ -14,74 +11,19 @@ namespace {
 
 const std::string prompt = "Iveskite failo pavadinima.";
 
-struct JoinCase {
-    std::string name;
-    std::string file;  // what in.txt holds; the directory also has an empty sub/
-    std::string input; // all of standard input, which then ends
-    std::string joined;
-    // Where the Windows text mode delivers the file differently.
-    std::optional<std::string> windows_joined = std::nullopt;
-};
-
-void PrintTo(const JoinCase& c, std::ostream* os)
+std::string expected_output(const Build& build, const FileCase& c)
 {
-    *os << c.name;
+    return prompt + build.eol + c.shown_on(build);
 }
 
-std::string long_line()
-{
-    std::string line;
-    for (std::size_t i = 0; line.size() < (4u << 20); ++i)
-        line += static_cast<char>('a' + i % 26);
-    return line;
-}
-
-std::vector<JoinCase> join_cases()
-{
-    return {
-        // Show that whatever cannot be read prints just what an empty file prints.
-        {"empty_file", "", "in.txt\n", ""},
-        {"missing_file", "abc\n", "missing.txt\n", ""},
-        {"directory", "abc\n", "sub\n", ""},
-        {"input_ends_before_name", "abc\n", "", ""},
-        {"input_only_white_space", "abc\n", " \n\n\t", ""},
-        {"only_newlines", "\n\n\n", "in.txt\n", ""},
-        {"quotes_are_part_of_name", "abc\n", "\"in.txt\"\n", ""},
-
-        // Show that newlines, and only newlines, are dropped.
-        {"final_newline", "a\nb\n", "in.txt\n", "ab"},
-        {"no_final_newline", "a\nb", "in.txt\n", "ab"},
-        {"empty_lines_between", "a\n\nb\n", "in.txt\n", "ab"},
-        {"empty_middle_line_no_final_newline", "ab\n\nc", "in.txt\n", "abc"},
-        {"bytes_pass_unchanged", "\t lead\0mid\x80\xff trail \n"s, "in.txt\n",
-         "\t lead\0mid\x80\xff trail "s},
-        {"lone_cr_stays", "a\rb\n", "in.txt\n", "a\rb"},
-        {"cr_lf_line_ends", "one\r\ntwo\r\n", "in.txt\n", "one\rtwo\r", "onetwo"},
-        {"ctrl_z", "ab\x1a" "cd\n", "in.txt\n", "ab\x1a" "cd", "ab"},
-        {"multi_megabyte_line", long_line(), "in.txt\n", long_line()},
-
-        // Show how the name is taken from standard input.
-        {"white_space_before_name", "abc\n", " \t\v\f\r\n\n  in.txt\n", "abc"},
-        {"name_ended_by_blank", "abc\n", "in.txt rest of line\n", "abc"},
-        {"name_at_end_of_input", "abc\n", "in.txt", "abc"},
-        {"name_ends_at_nul", "abc\n", "in.txt\0junk\n"s, "abc"},
-    };
-}
-
-std::string expected_output(const Build& build, const JoinCase& c)
-{
-    return prompt + build.eol + (build.windows && c.windows_joined ? *c.windows_joined : c.joined);
-}
-
-class LinejoinCase : public testing::TestWithParam<std::tuple<Build, JoinCase>> {};
+class LinejoinCase : public testing::TestWithParam<std::tuple<Build, FileCase>> {};
 
 TEST_P(LinejoinCase, WritesPromptThenJoinedText)
 {
     const auto& [build, c] = GetParam();
     SKIP_UNLESS_RUNNABLE(build);
     harness::Scratch dir;
-    dir.write("in.txt", c.file);
-    std::filesystem::create_directory(dir.path() / "sub");
+    lay_out(dir, c);
 
     Outcome outcome = harness::run(build.launch("linejoin", dir.path()), c.input);
 
@@ -96,7 +38,7 @@ TEST_P(LinejoinCase, WritesPromptThenJoinedText)
 
 INSTANTIATE_TEST_SUITE_P(Files, LinejoinCase,
                          testing::Combine(testing::ValuesIn(harness::both_builds()),
-                                          testing::ValuesIn(join_cases())),
+                                          testing::ValuesIn(file_cases())),
                          [](const auto& info) {
                              return std::get<0>(info.param).name + "_" +
                                     std::get<1>(info.param).name;
@@ -170,15 +112,7 @@ TEST_P(Linejoin, GeneratedFilesLoseOnlyTheirNewlines)
 {
     const Build& build = GetParam();
     SKIP_UNLESS_RUNNABLE(build);
-    const std::string alphabet = "\n\n\n\r\r\0\x1a\x80\xff ab"s;
-    std::mt19937 random(20261221);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::uniform_int_distribution<std::size_t> length(0, 64);
-
-    for (int round = 0; round < 40; ++round) {
-        std::string file;
-        for (std::size_t n = length(random); n > 0; --n)
-            file += alphabet[pick(random)];
+    for (const std::string& file : generated_files(40)) {
         std::string expected = build.text_mode(file);
         std::erase(expected, '\n');
 
@@ -197,4 +131,3 @@ INSTANTIATE_TEST_SUITE_P(Builds, Linejoin, testing::ValuesIn(harness::both_build
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
-

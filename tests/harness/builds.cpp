@@ -59,8 +59,8 @@ const Build& native_build()
 
 const Build& windows_build()
 {
-    static const Build build{"windows", WINDOWS_SKIP_REASON, true, "\r\n",
-                             "Press any key to continue... ", ""};
+    static const Build build{
+        "windows", WINDOWS_SKIP_REASON, true, "\r\n", "Press any key to continue... ", ""};
     return build;
 }
 
@@ -88,8 +88,8 @@ testing::AssertionResult without_pause(const Build& build, const std::string& ou
 Scratch::Scratch()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/linevec-test-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/linevec-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = pattern;

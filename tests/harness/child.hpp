@@ -91,7 +91,8 @@ class Child {
 };
 
 // Runs a child to its end with `input` as the whole of its standard input.
-Outcome run(const Launch& launch, std::string_view input, milliseconds timeout = milliseconds(20000));
+Outcome run(const Launch& launch, std::string_view input,
+            milliseconds timeout = milliseconds(20000));
 
 // Builds the environment for a child: ours, with `overrides` (NAME=VALUE) set.
 std::vector<std::string> environment_with(const std::vector<std::string>& overrides);
