@@ -1,0 +1,145 @@
+// lineshow's pacing as a user sees it: one character of standard input
+// releases one line, over a pipe on both builds and on a real terminal.
+#include "harness/builds.hpp"
+#include "harness/terminal.hpp"
+
+#include <cstring>
+
+using harness::Build;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string prompt = "Iveskite failo pavadinima: ";
+
+// How long a line that must not come yet is given to show up anyway.
+constexpr auto quiet = 300ms;
+constexpr auto soon = 20s;
+
+class LineshowPacing : public testing::TestWithParam<Build> {};
+
+// Show that, over a pipe, each character written releases exactly one line:
+// the end of the name's line the first, an empty line takes one and shows
+// nothing, two characters at once release two, and the read that ends the
+// file takes none.
+TEST_P(LineshowPacing, EachCharacterReleasesOneLine)
+{
+    const Build& build = GetParam();
+    SKIP_UNLESS_RUNNABLE(build);
+    harness::Scratch dir;
+    dir.write("in.txt", "one\ntwo\n\nfour\nfive\nsix\n");
+    harness::Child child(build.launch("lineshow", dir.path()));
+    std::string expected = prompt + build.eol;
+
+    auto step = [&](const std::string& typed, const std::string& released) {
+        child.send(typed);
+        expected += released;
+        ASSERT_TRUE(child.wait_for_output(expected, soon))
+            << "after " << harness::visible(typed) << " got " << harness::visible(child.out());
+        ASSERT_TRUE(child.still_running_after(quiet));
+        ASSERT_EQ(child.out(), expected) << "more than one line for " << harness::visible(typed);
+    };
+
+    // The prompt comes before any input is given.
+    ASSERT_TRUE(child.wait_for_output(expected, soon)) << harness::visible(child.out());
+    ASSERT_TRUE(child.still_running_after(quiet));
+    step("in.txt", "");
+    step("\n", "one");
+    step("x", "two");
+    step("y", "");
+    step("z", "four");
+
+    // The last two lines, then straight on to the pause with no further input.
+    // The line written last is not flushed before the pause, so where it
+    // stands relative to the pause message is the C runtime's affair.
+    child.send("ab");
+    std::string lines_done = expected + "fivesix";
+    ASSERT_TRUE(child.wait_for(
+        [&](const std::string& out) { return out.find(build.pause_prompt) != std::string::npos; },
+        soon))
+        << harness::visible(child.out());
+    EXPECT_TRUE(child.still_running_after(quiet)) << "the pause did not wait";
+
+    child.send("k");
+    harness::Outcome outcome = child.finish();
+    ASSERT_TRUE(outcome.exited_zero()) << outcome;
+    EXPECT_EQ(outcome.err, "");
+    std::string out;
+    ASSERT_TRUE(harness::without_pause(build, outcome.out, out));
+    EXPECT_EQ(out, lines_done);
+}
+
+// Show that the end of standard input releases every remaining line at once,
+// then the pause, which at end of input does not wait.
+TEST_P(LineshowPacing, EndOfInputReleasesTheRest)
+{
+    const Build& build = GetParam();
+    SKIP_UNLESS_RUNNABLE(build);
+    harness::Scratch dir;
+    dir.write("in.txt", "one\ntwo\nthree\nfour");
+    harness::Child child(build.launch("lineshow", dir.path()));
+    child.send("in.txt\n");
+    ASSERT_TRUE(child.wait_for_output(prompt + build.eol + "one", soon))
+        << harness::visible(child.out());
+    ASSERT_TRUE(child.still_running_after(quiet));
+    ASSERT_EQ(child.out(), prompt + build.eol + "one");
+
+    child.close_stdin();
+    harness::Outcome outcome = child.finish();
+    ASSERT_TRUE(outcome.exited_zero()) << outcome;
+    EXPECT_EQ(outcome.err, "");
+    std::string out;
+    ASSERT_TRUE(harness::without_pause(build, outcome.out, out));
+    EXPECT_EQ(out, prompt + build.eol + "onetwothreefour");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, LineshowPacing, testing::ValuesIn(harness::both_builds()),
+                         [](const auto& info) { return info.param.name; });
+
+// Show that on a terminal the Enter that ends the name shows the first line,
+// each further Enter one more, characters typed before an Enter one more each,
+// and that the pause then takes one key and leaves the terminal as it was.
+TEST(LineshowTerminal, EnterShowsTheNextLine)
+{
+    const Build& build = harness::native_build();
+    harness::Scratch dir;
+    dir.write("in.txt", "one\ntwo\nthree\nfour\nfive\nsix\n");
+    harness::Terminal terminal(build.launch("lineshow", dir.path()));
+    std::string screen = prompt + "\r\n";
+    ASSERT_TRUE(terminal.wait_for_tail(screen, soon)) << harness::visible(terminal.screen());
+    termios before = terminal.mode();
+
+    // Each row: what is typed, and what the screen shows then: the echo,
+    // then the lines released.
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"in.txt\r", "in.txt\r\none"},
+        {"\r", "\r\ntwo"},
+        {"ab\r", "ab\r\nthreefourfive"},
+    };
+    for (const auto& [typed, shown] : keys) {
+        terminal.type(typed);
+        screen += shown;
+        ASSERT_TRUE(terminal.wait_for_tail(shown, soon))
+            << "after " << harness::visible(typed) << ": " << harness::visible(terminal.screen());
+        ASSERT_TRUE(terminal.still_running_after(quiet));
+        ASSERT_EQ(terminal.screen(), screen);
+    }
+
+    terminal.type("\r");
+    screen += "\r\nsix" + build.pause_prompt;
+    ASSERT_TRUE(terminal.wait_for_tail(build.pause_prompt, soon))
+        << harness::visible(terminal.screen());
+    EXPECT_EQ(terminal.screen(), screen);
+    EXPECT_TRUE(terminal.still_running_after(quiet));
+
+    terminal.type("q");
+    harness::Outcome outcome = terminal.finish();
+    ASSERT_TRUE(outcome.exited_zero()) << outcome;
+    EXPECT_EQ(terminal.screen(), screen + "\r\n");
+    termios after = terminal.mode();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+}
+
+} // namespace
