@@ -42,8 +42,7 @@ testing::AssertionResult printed(const Build& build, const Outcome& outcome, std
     return harness::without_pause(build, outcome.out, out);
 }
 
-class FileShapes
-    : public testing::TestWithParam<std::tuple<LineProgram, Build, FileCase>> {};
+class FileShapes : public testing::TestWithParam<std::tuple<LineProgram, Build, FileCase>> {};
 
 // Show that each file shape and name input prints the prompt line and then the
 // file's lines, line ends removed, and nothing else.
