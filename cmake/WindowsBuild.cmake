@@ -12,9 +12,9 @@ find_program(WINE_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(WINE_SERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
 
 if(NOT MINGW_CXX)
-    set(WINDOWS_SKIP_REASON "MinGW-w64 is missing; install it with: ${install_hint}")
+    set(WINDOWS_SKIP_REASON "MinGW-w64 is missing (install it with: ${install_hint})")
 elseif(NOT WINE_LOADER OR NOT WINE_SERVER)
-    set(WINDOWS_SKIP_REASON "Wine is missing; install it with: ${install_hint}")
+    set(WINDOWS_SKIP_REASON "Wine is missing (install it with: ${install_hint})")
 endif()
 
 if(WINDOWS_SKIP_REASON)
