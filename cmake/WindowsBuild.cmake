@@ -36,7 +36,6 @@ ExternalProject_Add(windows
         "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
         "-DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>"
         "-DWARNING_FLAGS=${WARNING_FLAGS}"
-        "-DBUILD_TESTING=OFF"
     BUILD_ALWAYS TRUE
     BUILD_BYPRODUCTS
         "${WINDOWS_PROGRAM_DIR}/linejoin.exe"
