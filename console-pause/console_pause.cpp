@@ -21,33 +21,32 @@ void read_one_byte()
     }
 }
 
-// One key, not one line: on a terminal, read without waiting for Enter and
-// without echo, then put the terminal back exactly as it was.
-void wait_for_key()
-{
-    termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        read_one_byte();
-        return;
-    }
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
-        read_one_byte();
-    while (tcsetattr(STDIN_FILENO, TCSANOW, &saved) != 0 && errno == EINTR) {
-    }
-}
-
 void pause_for_key()
 {
     // What the program wrote before the pause is already on a Windows console;
     // here it may still sit in the C buffer, so it goes out first.
     std::fflush(stdout);
+
+    // One key, not one line: a terminal is switched to single keys without
+    // echo before the message asks for a key, and put back exactly as it was.
+    termios saved;
+    bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios single_key = saved;
+        single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        single_key.c_cc[VMIN] = 1;
+        single_key.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &single_key);
+    }
+
     std::fputs("Press any key to continue . . . ", stdout);
     std::fflush(stdout);
-    wait_for_key();
+    read_one_byte();
+
+    if (terminal) {
+        while (tcsetattr(STDIN_FILENO, TCSANOW, &saved) != 0 && errno == EINTR) {
+        }
+    }
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
