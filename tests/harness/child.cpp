@@ -34,15 +34,6 @@ void check_spawn(int rc, const char* what)
     }
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> result;
-    for (auto& s : strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 void ignore_sigpipe_once()
 {
     // A child that stops reading must not take the test process down with it.
@@ -68,6 +59,23 @@ std::vector<std::string> environment_with(const std::vector<std::string>& overri
     }
     env.insert(env.end(), overrides.begin(), overrides.end());
     return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> result;
+    for (auto& s : strings)
+        result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+void record_status(Outcome& outcome, int status)
+{
+    if (WIFEXITED(status))
+        outcome.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
 }
 
 std::ostream& operator<<(std::ostream& os, const Outcome& outcome)
@@ -236,10 +244,7 @@ void Child::pump(clock::time_point deadline)
             int status = 0;
             if (waitpid(pid_, &status, 0) == pid_) {
                 reaped_ = true;
-                if (WIFEXITED(status))
-                    outcome_.exit_code = WEXITSTATUS(status);
-                else if (WIFSIGNALED(status))
-                    outcome_.signal = WTERMSIG(status);
+                record_status(outcome_, status);
             }
         } else {
             char buffer[65536];

@@ -97,4 +97,10 @@ Outcome run(const Launch& launch, std::string_view input,
 // Builds the environment for a child: ours, with `overrides` (NAME=VALUE) set.
 std::vector<std::string> environment_with(const std::vector<std::string>& overrides);
 
+// The null-terminated array of pointers that exec and spawn take.
+std::vector<char*> pointers(std::vector<std::string>& strings);
+
+// Records a wait status as the exit code or the signal it holds.
+void record_status(Outcome& outcome, int status);
+
 } // namespace harness

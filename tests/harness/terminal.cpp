@@ -16,15 +16,6 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-std::vector<char*> pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> result;
-    for (auto& s : strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 } // namespace
 
 Terminal::Terminal(const Launch& launch)
@@ -92,10 +83,7 @@ void Terminal::pump(clock::time_point deadline)
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             reaped_ = true;
-            if (WIFEXITED(status))
-                outcome_.exit_code = WEXITSTATUS(status);
-            else if (WIFSIGNALED(status))
-                outcome_.signal = WTERMSIG(status);
+            record_status(outcome_, status);
         }
     }
     // The child's exit is noticed by polling every few milliseconds, since a
