@@ -1,6 +1,6 @@
 # Builds the Windows programs from this same tree with MinGW-w64, and finds Wine
-# to run them. Sets WINDOWS_PROGRAM_DIR, WINE_LOADER and WINE_SERVER when both
-# are there, WINDOWS_SKIP_REASON when they are not.
+# to run them. Sets WINDOWS_PROGRAM_DIR, WINE_LOADER, WINE_SERVER and SETARCH
+# when both are there, WINDOWS_SKIP_REASON when they are not.
 
 option(REQUIRE_WINDOWS "Fail to configure unless the Windows build can be made and run" OFF)
 
@@ -10,11 +10,16 @@ set(WINDOWS_SKIP_REASON "")
 find_program(MINGW_CXX x86_64-w64-mingw32-g++)
 find_program(WINE_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(WINE_SERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+# Wine needs a fixed address free at start-up, which address-space
+# randomisation now and then takes first; setarch -R starts it without.
+find_program(SETARCH setarch)
 
 if(NOT MINGW_CXX)
     set(WINDOWS_SKIP_REASON "MinGW-w64 is missing (install it with: ${install_hint})")
 elseif(NOT WINE_LOADER OR NOT WINE_SERVER)
     set(WINDOWS_SKIP_REASON "Wine is missing (install it with: ${install_hint})")
+elseif(NOT SETARCH)
+    set(WINDOWS_SKIP_REASON "setarch is missing (install it with: apt-get install util-linux)")
 endif()
 
 if(WINDOWS_SKIP_REASON)

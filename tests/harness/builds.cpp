@@ -28,7 +28,10 @@ Launch Build::launch(const std::string& program, const std::filesystem::path& cw
 {
     if (!windows)
         return {{native_program(program)}, {}, cwd.string()};
-    return {{WINE_LOADER, std::string(WINDOWS_PROGRAM_DIR) + "/" + program + ".exe"},
+    // Without address-space randomisation: now and then it takes the fixed
+    // address that Wine needs at start-up, and the run fails before it begins.
+    return {{SETARCH, "x86_64", "-R", WINE_LOADER,
+             std::string(WINDOWS_PROGRAM_DIR) + "/" + program + ".exe"},
             {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="},
             cwd.string()};
 }
