@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main()
@@ -18,9 +19,18 @@ int main()
 
     std::string joined;
     std::string line;
+    // Moved, not copied: a copy leaves line's storage alive to the end, and at
+    // the end of a file without a final newline the failed getline leaves the
+    // last line in it: a one-line file would be held three times.
     while (std::getline(file, line))
-        lines.push_back(line);
+        lines.push_back(std::move(line));
 
+    // Reserved at its final length: growing by doubling would copy the joined
+    // text into fresh memory at every step, holding old and new at once.
+    std::size_t length = 0;
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        length += lines[index].size();
+    joined.reserve(length);
     for (std::size_t index = 0; index < lines.size(); ++index)
         joined += lines[index];
     std::cout << joined;
