@@ -179,6 +179,21 @@ std::vector<Subject> subjects()
     return {vecsum_on(harness::native_build()), vecsum_on(harness::windows_build()), onepass()};
 }
 
+// One run with empty input: fails unless it ended cleanly with the pause's
+// message where it belongs, and gives what the program itself printed.
+testing::AssertionResult plain_run(const Subject& s, Outcome& outcome, std::string& printed)
+{
+    harness::Scratch dir;
+    outcome = harness::run(s.launch(dir), "");
+    if (!outcome.exited_zero())
+        return testing::AssertionFailure() << outcome;
+    std::optional<std::string> text = s.printed(outcome.out);
+    if (!text)
+        return testing::AssertionFailure() << "pause message misplaced";
+    printed = *text;
+    return testing::AssertionSuccess();
+}
+
 // Reads the element lines back, failing at the first line that is not one.
 std::optional<std::vector<Element>> parse(const std::string& text, const std::string& eol)
 {
@@ -249,16 +264,13 @@ TEST_P(VecsumRun, WritesEveryLineExactly)
 {
     const Subject& s = GetParam();
     SKIP_UNLESS_RUNNABLE(s.build);
-    harness::Scratch dir;
+    Outcome outcome;
+    std::string printed;
+    ASSERT_TRUE(plain_run(s, outcome, printed));
 
-    Outcome outcome = harness::run(s.launch(dir), "");
-
-    ASSERT_TRUE(outcome.exited_zero()) << outcome;
     EXPECT_EQ(outcome.err, "");
-    std::optional<std::string> printed = s.printed(outcome.out);
-    ASSERT_TRUE(printed);
-    EXPECT_EQ(*printed, s.expected_lines()) << "got " << harness::visible(*printed) << "\nwant "
-                                            << harness::visible(s.expected_lines());
+    EXPECT_EQ(printed, s.expected_lines())
+        << "got " << harness::visible(printed) << "\nwant " << harness::visible(s.expected_lines());
     EXPECT_EQ(outcome.out, s.expected_stdout()) << "the pause's message is not last";
 }
 
@@ -269,13 +281,10 @@ TEST_P(VecsumRun, ListsComeInOrderAndSumsAddUp)
 {
     const Subject& s = GetParam();
     SKIP_UNLESS_RUNNABLE(s.build);
-    harness::Scratch dir;
-
-    Outcome outcome = harness::run(s.launch(dir), "");
-    ASSERT_TRUE(outcome.exited_zero()) << outcome;
-    std::optional<std::string> printed = s.printed(outcome.out);
-    ASSERT_TRUE(printed);
-    std::optional<std::vector<Element>> elements = parse(*printed, s.build.eol);
+    Outcome outcome;
+    std::string printed;
+    ASSERT_TRUE(plain_run(s, outcome, printed));
+    std::optional<std::vector<Element>> elements = parse(printed, s.build.eol);
     ASSERT_TRUE(elements);
     ASSERT_EQ(elements->size(), 3u * positions);
 
@@ -379,12 +388,10 @@ TEST(VecsumNative, BothProgramsShowTheSameValues)
     std::vector<std::map<std::pair<int, int>, int>> shown;
     for (const Subject& s : {vecsum_on(harness::native_build()), onepass()}) {
         SCOPED_TRACE(s.program);
-        harness::Scratch dir;
-        Outcome outcome = harness::run(s.launch(dir), "");
-        ASSERT_TRUE(outcome.exited_zero()) << outcome;
-        std::optional<std::string> printed = s.printed(outcome.out);
-        ASSERT_TRUE(printed);
-        std::optional<std::vector<Element>> elements = parse(*printed, s.build.eol);
+        Outcome outcome;
+        std::string printed;
+        ASSERT_TRUE(plain_run(s, outcome, printed));
+        std::optional<std::vector<Element>> elements = parse(printed, s.build.eol);
         ASSERT_TRUE(elements);
         std::map<std::pair<int, int>, int> values;
         for (const Element& e : *elements)
