@@ -115,10 +115,7 @@ TEST_P(LinePrograms, PauseWaitsForOneKeyWithFileOpen)
     // lineshow takes the end of the name's line and the x for its two lines;
     // linejoin leaves them unread.
     child.send("in.txt\nx");
-    ASSERT_TRUE(child.wait_for(
-        [&](const std::string& out) { return out.find(build.pause_prompt) != std::string::npos; },
-        20s))
-        << harness::visible(child.out());
+    ASSERT_TRUE(harness::wait_for_pause(child, build, 20s)) << harness::visible(child.out());
     EXPECT_TRUE(child.still_running_after(300ms));
     EXPECT_TRUE(child.holds_open(dir.path() / "in.txt"));
 

@@ -54,10 +54,7 @@ TEST_P(LineshowPacing, EachCharacterReleasesOneLine)
     // stands relative to the pause message is the C runtime's affair.
     child.send("ab");
     std::string lines_done = expected + "fivesix";
-    ASSERT_TRUE(child.wait_for(
-        [&](const std::string& out) { return out.find(build.pause_prompt) != std::string::npos; },
-        soon))
-        << harness::visible(child.out());
+    ASSERT_TRUE(harness::wait_for_pause(child, build, soon)) << harness::visible(child.out());
     EXPECT_TRUE(child.still_running_after(quiet)) << "the pause did not wait";
 
     child.send("k");

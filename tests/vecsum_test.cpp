@@ -338,11 +338,7 @@ TEST_P(VecsumRun, ArgumentsAndInputChangeNothing)
         if (c.ends)
             child.close_stdin();
         if (s.pauses && c.in == harness::Stdin::Pipe && !c.ends && c.bytes.empty()) {
-            ASSERT_TRUE(child.wait_for(
-                [&](const std::string& out) {
-                    return out.find(s.build.pause_prompt) != std::string::npos;
-                },
-                20s))
+            ASSERT_TRUE(harness::wait_for_pause(child, s.build, 20s))
                 << harness::visible(child.out());
             EXPECT_TRUE(child.still_running_after(300ms)) << "the pause took no key";
             child.send("k");

@@ -88,6 +88,13 @@ testing::AssertionResult without_pause(const Build& build, const std::string& ou
     return testing::AssertionSuccess();
 }
 
+bool wait_for_pause(Child& child, const Build& build, milliseconds timeout)
+{
+    return child.wait_for(
+        [&](const std::string& out) { return out.find(build.pause_prompt) != std::string::npos; },
+        timeout);
+}
+
 Scratch::Scratch()
 {
     const char* base = std::getenv("TMPDIR");

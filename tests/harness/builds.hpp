@@ -47,6 +47,9 @@ std::vector<Build> both_builds();
 testing::AssertionResult without_pause(const Build& build, const std::string& out,
                                        std::string& program_output);
 
+// Waits until the pause has asked for its key on the child's standard output.
+bool wait_for_pause(Child& child, const Build& build, milliseconds timeout);
+
 // Skips the current test when `build` cannot be run here.
 #define SKIP_UNLESS_RUNNABLE(build)                                                                \
     do {                                                                                           \
