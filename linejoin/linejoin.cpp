@@ -1,14 +1,21 @@
 // Asks for a text file's name and prints the file's lines joined with nothing
 // between them, then pauses.
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 int main()
 {
+    // Out of memory ends the run at once. Left to throw, it would be caught
+    // inside getline, which only marks the stream bad, and the rest of the
+    // file would be dropped as if it had ended.
+    std::set_new_handler([] { std::terminate(); });
+
     std::vector<std::string> lines;
     std::ifstream file;
     std::string name;
