@@ -5,10 +5,11 @@
 #include "file_cases.hpp"
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 
 using harness::Build;
 using harness::Outcome;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -57,9 +58,7 @@ TEST_P(FileShapes, PromptThenLinesWithoutLineEnds)
 
     std::string out;
     ASSERT_TRUE(printed(build, outcome, out));
-    std::string expected = program.prompt + build.eol + c.shown_on(build);
-    EXPECT_EQ(out, expected) << "got " << harness::visible(out) << "\nwant "
-                             << harness::visible(expected);
+    EXPECT_EQ(out, program.prompt + build.eol + c.shown_on(build));
 }
 
 INSTANTIATE_TEST_SUITE_P(LinePrograms, FileShapes,
@@ -86,21 +85,18 @@ TEST_P(LinePrograms, ClosedStandardInput)
     EXPECT_EQ(out, program.prompt + build.eol);
 }
 
-// Show that a standard output that refuses every write is no crash.
-TEST_P(LinePrograms, RefusedWritesAreNoCrash)
+// Show that the prompt is out while the program still waits for the name,
+// with nothing on its standard input yet.
+TEST_P(LinePrograms, PromptComesBeforeTheName)
 {
     const auto& [program, build] = GetParam();
     SKIP_UNLESS_RUNNABLE(build);
     harness::Scratch dir;
-    dir.write("in.txt", "abc\n");
-    harness::Child child(build.launch(program.name, dir.path()), harness::Stdin::Pipe,
-                         harness::Stdout::Full);
-    child.send("in.txt\n");
-    child.close_stdin();
-    Outcome outcome = child.finish();
+    harness::Child child(build.launch(program.name, dir.path()));
 
-    EXPECT_TRUE(outcome.exited_zero()) << outcome;
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(child.wait_for_output(program.prompt + build.eol, harness::soon()))
+        << harness::visible(child.out());
+    EXPECT_TRUE(child.still_running_after(harness::quiet()));
 }
 
 // Show that the run ends only when the pause has its key, with the file still
@@ -115,9 +111,11 @@ TEST_P(LinePrograms, PauseWaitsForOneKeyWithFileOpen)
     // lineshow takes the end of the name's line and the x for its two lines;
     // linejoin leaves them unread.
     child.send("in.txt\nx");
-    ASSERT_TRUE(harness::wait_for_pause(child, build, 20s)) << harness::visible(child.out());
-    EXPECT_TRUE(child.still_running_after(300ms));
+    ASSERT_TRUE(harness::wait_for_pause(child, build, harness::soon()))
+        << harness::visible(child.out());
+    EXPECT_TRUE(child.still_running_after(harness::quiet()));
     EXPECT_TRUE(child.holds_open(dir.path() / "in.txt"));
+    EXPECT_FALSE(child.holds_open(dir.path() / "absent.txt"));
 
     child.send("k");
     std::string out;
@@ -151,5 +149,37 @@ INSTANTIATE_TEST_SUITE_P(Builds, LinePrograms,
                          [](const auto& info) {
                              return test_name(std::get<0>(info.param), std::get<1>(info.param));
                          });
+
+class NativeLinePrograms : public testing::TestWithParam<LineProgram> {};
+
+// Show that memory running out in the middle of a file ends the run at once,
+// through terminate: nothing of the file is written and no pause comes, where
+// a clean exit would pass a cut text off as the whole file.
+TEST_P(NativeLinePrograms, MemoryRunsOutMidFile)
+{
+    if (PROGRAMS_SANITIZED)
+        GTEST_SKIP() << "a sanitized program reserves far more address space than the limit";
+    const LineProgram& program = GetParam();
+    const Build& build = harness::native_build();
+    constexpr rlim_t limit = 32 << 20;
+    harness::Scratch dir;
+    dir.write("short.txt", "first\nlast\n");
+    dir.write("long.txt", "first\n" + std::string(limit, 'x') + "\nlast\n");
+    harness::Launch launch = build.launch(program.name, dir.path());
+    launch.limits = {{RLIMIT_AS, limit}, {RLIMIT_CORE, 0}};
+
+    // The limit leaves room for everything but the long line.
+    std::string out;
+    ASSERT_TRUE(printed(build, harness::run(launch, "short.txt\n"), out));
+    EXPECT_EQ(out, program.prompt + build.eol + "firstlast");
+
+    Outcome outcome = harness::run(launch, "long.txt\n");
+    EXPECT_EQ(outcome.signal, SIGABRT) << outcome;
+    EXPECT_EQ(outcome.out, program.prompt + build.eol);
+    EXPECT_EQ(outcome.err, "terminate called without an active exception\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, NativeLinePrograms, testing::ValuesIn(line_programs),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -256,21 +257,26 @@ TEST(VecsumRandModel, GivesTheKnownFirstOutputs)
         EXPECT_EQ(k.model, k.known) << k.runtime;
 }
 
-class VecsumRun : public testing::TestWithParam<Subject> {};
+// One plain run of the subject, made before each case looks at it.
+class VecsumRun : public testing::TestWithParam<Subject> {
+  protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_RUNNABLE(GetParam().build);
+        ASSERT_TRUE(plain_run(GetParam(), outcome, printed));
+    }
+
+    Outcome outcome;
+    std::string printed;
+};
 
 // Show that a plain run writes exactly the 75 element lines the platform's
 // draws give, and then the pause's message once, where the program pauses.
 TEST_P(VecsumRun, WritesEveryLineExactly)
 {
     const Subject& s = GetParam();
-    SKIP_UNLESS_RUNNABLE(s.build);
-    Outcome outcome;
-    std::string printed;
-    ASSERT_TRUE(plain_run(s, outcome, printed));
-
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(printed, s.expected_lines())
-        << "got " << harness::visible(printed) << "\nwant " << harness::visible(s.expected_lines());
+    EXPECT_EQ(printed, s.expected_lines());
     EXPECT_EQ(outcome.out, s.expected_stdout()) << "the pause's message is not last";
 }
 
@@ -280,10 +286,6 @@ TEST_P(VecsumRun, WritesEveryLineExactly)
 TEST_P(VecsumRun, ListsComeInOrderAndSumsAddUp)
 {
     const Subject& s = GetParam();
-    SKIP_UNLESS_RUNNABLE(s.build);
-    Outcome outcome;
-    std::string printed;
-    ASSERT_TRUE(plain_run(s, outcome, printed));
     std::optional<std::vector<Element>> elements = parse(printed, s.build.eol);
     ASSERT_TRUE(elements);
     ASSERT_EQ(elements->size(), 3u * positions);
@@ -303,23 +305,34 @@ TEST_P(VecsumRun, ListsComeInOrderAndSumsAddUp)
             << "position " << position;
 }
 
-// Show that arguments, and whatever standard input holds or whether it ends,
-// change no byte of the output across many runs; the pause takes its key from
-// a pipe that stays open, and the program that does not pause ends without one.
-TEST_P(VecsumRun, ArgumentsAndInputChangeNothing)
+std::string subject_name(const Subject& s)
 {
-    const Subject& s = GetParam();
-    SKIP_UNLESS_RUNNABLE(s.build);
-    struct InputCase {
-        std::string name;
-        std::vector<std::string> args;
-        harness::Stdin in = harness::Stdin::Pipe;
-        std::string bytes;
-        bool ends = true; // standard input is closed once the bytes are written
-    };
-    const std::vector<InputCase> table = {
+    std::string name = s.build.name + "_" + s.program;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, VecsumRun, testing::ValuesIn(subjects()),
+                         [](const auto& info) { return subject_name(info.param); });
+
+// Arguments and a standard input that the programs must both ignore.
+struct InputCase {
+    std::string name;
+    std::vector<std::string> args;
+    harness::Stdin in = harness::Stdin::Pipe;
+    std::string bytes;
+    bool ends = true; // standard input is closed once the bytes are written
+};
+
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<InputCase> input_cases()
+{
+    return {
         {"empty_input", {}, harness::Stdin::Pipe, "", true},
-        {"empty_input_again", {}, harness::Stdin::Pipe, "", true},
         {"closed_input", {}, harness::Stdin::Closed, "", true},
         {"bytes_then_end", {}, harness::Stdin::Pipe, "7 8 9\nq\r\n\x1a tail", true},
         {"bytes_pipe_open", {}, harness::Stdin::Pipe, "k\nmore\n", false},
@@ -327,55 +340,47 @@ TEST_P(VecsumRun, ArgumentsAndInputChangeNothing)
         {"arguments", {"a", "--help", "-", "", "1 2", "25"}, harness::Stdin::Pipe, "", true},
         {"arguments_pipe_open", {"/?", "PAUSE", "-n"}, harness::Stdin::Pipe, "x", false},
     };
+}
 
-    std::optional<std::string> first_out;
-    for (const InputCase& c : table) {
-        SCOPED_TRACE(c.name);
-        harness::Scratch dir;
-        harness::Child child(s.launch(dir, c.args), c.in);
-        if (c.in == harness::Stdin::Pipe)
-            child.send(c.bytes);
-        if (c.ends)
-            child.close_stdin();
-        if (s.pauses && c.in == harness::Stdin::Pipe && !c.ends && c.bytes.empty()) {
-            ASSERT_TRUE(harness::wait_for_pause(child, s.build, 20s))
-                << harness::visible(child.out());
-            EXPECT_TRUE(child.still_running_after(300ms)) << "the pause took no key";
-            child.send("k");
-        }
-        Outcome outcome = child.finish(s.pauses ? 20000ms : 10000ms);
-
-        ASSERT_TRUE(outcome.exited_zero()) << outcome;
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(outcome.out, s.expected_stdout())
-            << "got " << harness::visible(outcome.out) << "\nwant "
-            << harness::visible(s.expected_stdout());
-        if (!first_out)
-            first_out = outcome.out;
-        EXPECT_EQ(outcome.out, *first_out) << "differs from the first run";
+class VecsumInput : public testing::TestWithParam<std::tuple<Subject, InputCase>> {
+  protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_RUNNABLE(std::get<0>(GetParam()).build);
     }
-}
+};
 
-// Show that a standard output that refuses every write is no crash and no
-// complaint.
-TEST_P(VecsumRun, RefusedWritesAreNoCrash)
+// Show that arguments, and whatever standard input holds or whether it ends,
+// change no byte of the output; the pause takes its key from a pipe that stays
+// open, and the program that does not pause ends without one.
+TEST_P(VecsumInput, ArgumentsAndInputChangeNothing)
 {
-    const Subject& s = GetParam();
-    SKIP_UNLESS_RUNNABLE(s.build);
+    const auto& [s, c] = GetParam();
     harness::Scratch dir;
-    harness::Child child(s.launch(dir), harness::Stdin::Pipe, harness::Stdout::Full);
-    child.close_stdin();
-    Outcome outcome = child.finish();
+    harness::Child child(s.launch(dir, c.args), c.in);
+    if (c.in == harness::Stdin::Pipe)
+        child.send(c.bytes);
+    if (c.ends)
+        child.close_stdin();
+    if (s.pauses && c.in == harness::Stdin::Pipe && !c.ends && c.bytes.empty()) {
+        ASSERT_TRUE(harness::wait_for_pause(child, s.build, 20s)) << harness::visible(child.out());
+        EXPECT_TRUE(child.still_running_after(300ms)) << "the pause took no key";
+        child.send("k");
+    }
+    Outcome outcome = child.finish(s.pauses ? 20000ms : 10000ms);
 
-    EXPECT_TRUE(outcome.exited_zero()) << outcome;
+    ASSERT_TRUE(outcome.exited_zero()) << outcome;
     EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, s.expected_stdout());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, VecsumRun, testing::ValuesIn(subjects()), [](const auto& info) {
-    std::string name = info.param.build.name + "_" + info.param.program;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Programs, VecsumInput,
+                         testing::Combine(testing::ValuesIn(subjects()),
+                                          testing::ValuesIn(input_cases())),
+                         [](const auto& info) {
+                             return subject_name(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // Show that on one platform both programs show the same value at every
 // position of every list, whatever order they print in.

@@ -1,5 +1,6 @@
 #include "builds.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -97,9 +98,7 @@ bool wait_for_pause(Child& child, const Build& build, milliseconds timeout)
 
 Scratch::Scratch()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/linevec-test-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "linevec-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = pattern;

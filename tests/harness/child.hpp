@@ -2,41 +2,15 @@
 // would, and records every byte it writes and how it ended.
 #pragma once
 
-#include <chrono>
+#include "process.hpp"
+
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-#include <vector>
 
 namespace harness {
-
-using std::chrono::milliseconds;
-
-// What to start: the command line, variables to set on top of ours, and the
-// working directory.
-struct Launch {
-    std::vector<std::string> argv;
-    std::vector<std::string> env;
-    std::string cwd;
-};
-
-// How the child ended. Exactly one of exit code, signal and timeout applies.
-struct Outcome {
-    std::string out;
-    std::string err;
-    int exit_code = -1;
-    int signal = 0;
-    bool timed_out = false;
-
-    bool exited_zero() const
-    {
-        return !timed_out && signal == 0 && exit_code == 0;
-    }
-};
-std::ostream& operator<<(std::ostream& os, const Outcome& outcome);
 
 enum class Stdin { Pipe, Closed };
 enum class Stdout { Pipe, Full };
@@ -46,7 +20,6 @@ enum class Stdout { Pipe, Full };
 class Child {
   public:
     explicit Child(const Launch& launch, Stdin in = Stdin::Pipe, Stdout out = Stdout::Pipe);
-    ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
@@ -72,35 +45,23 @@ class Child {
 
     // Waits for the child to end and its pipes to close, killing its whole
     // process group if that takes longer than `timeout`.
-    Outcome finish(milliseconds timeout = milliseconds(20000));
+    Outcome finish(milliseconds timeout = soon());
 
   private:
-    void pump(std::chrono::steady_clock::time_point deadline);
-    void close_fd(int& fd);
-    void kill_group();
+    void pump(clock::time_point deadline);
+    void write_pending();
+    void drain(Fd& from, std::string& into);
 
-    pid_t pid_ = -1;
-    int pidfd_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    int err_ = -1;
+    Fd in_;
+    Fd out_;
+    Fd err_;
+    std::optional<Process> process_;
     std::string pending_;
     bool close_requested_ = false;
-    bool reaped_ = false;
     Outcome outcome_;
 };
 
 // Runs a child to its end with `input` as the whole of its standard input.
-Outcome run(const Launch& launch, std::string_view input,
-            milliseconds timeout = milliseconds(20000));
-
-// Builds the environment for a child: ours, with `overrides` (NAME=VALUE) set.
-std::vector<std::string> environment_with(const std::vector<std::string>& overrides);
-
-// The null-terminated array of pointers that exec and spawn take.
-std::vector<char*> pointers(std::vector<std::string>& strings);
-
-// Records a wait status as the exit code or the signal it holds.
-void record_status(Outcome& outcome, int status);
+Outcome run(const Launch& launch, std::string_view input, milliseconds timeout = soon());
 
 } // namespace harness

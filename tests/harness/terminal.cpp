@@ -1,12 +1,15 @@
 #include "terminal.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,133 +17,229 @@ namespace harness {
 
 namespace {
 
-using clock = std::chrono::steady_clock;
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
 
 } // namespace
 
+testing::AssertionResult same_mode(const termios& got, const termios& want)
+{
+    auto differs = [](const char* part, unsigned long got_flags, unsigned long want_flags) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s is %#lx, not %#lx", part, got_flags, want_flags);
+        return testing::AssertionFailure() << text;
+    };
+    if (got.c_iflag != want.c_iflag)
+        return differs("c_iflag", got.c_iflag, want.c_iflag);
+    if (got.c_oflag != want.c_oflag)
+        return differs("c_oflag", got.c_oflag, want.c_oflag);
+    if (got.c_cflag != want.c_cflag)
+        return differs("c_cflag", got.c_cflag, want.c_cflag);
+    if (got.c_lflag != want.c_lflag)
+        return differs("c_lflag", got.c_lflag, want.c_lflag);
+    for (std::size_t i = 0; i < NCCS; ++i)
+        if (got.c_cc[i] != want.c_cc[i])
+            return differs(("c_cc[" + std::to_string(i) + "]").c_str(), got.c_cc[i], want.c_cc[i]);
+    if (cfgetispeed(&got) != cfgetispeed(&want) || cfgetospeed(&got) != cfgetospeed(&want))
+        return testing::AssertionFailure() << "speeds differ";
+    return testing::AssertionSuccess();
+}
+
 Terminal::Terminal(const Launch& launch)
 {
-    auto args = launch.argv;
-    auto env = environment_with(launch.env);
-    auto argv = pointers(args);
-    auto envp = pointers(env);
-
-    // The terminal a user starts with: canonical input with echo, CR typed as
-    // newline, newline shown as CR LF.
-    termios mode{};
-    cfmakeraw(&mode);
-    mode.c_iflag = ICRNL | IXON;
-    mode.c_oflag = OPOST | ONLCR;
-    mode.c_lflag = ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
-    mode.c_cflag |= CS8 | CREAD;
-    cfsetspeed(&mode, B38400);
+    // The mode a new terminal has is the one a user starts with: canonical
+    // input with echo and signal keys, CR typed as newline, newline shown as
+    // CR LF.
     winsize size{24, 80, 0, 0};
+    int master = -1;
+    int slave_fd = -1;
+    if (openpty(&master, &slave_fd, nullptr, nullptr, &size) != 0)
+        fail("openpty");
+    master_ = Fd(master);
+    Fd slave(slave_fd);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_fd, F_SETFD, FD_CLOEXEC);
+    auto [reports, report_write] = make_pipe();
+    reports_ = std::move(reports);
 
-    pid_ = forkpty(&master_, nullptr, &mode, &size);
-    if (pid_ < 0)
-        throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-    if (pid_ == 0) {
-        if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
-            _exit(126);
-        signal(SIGPIPE, SIG_DFL);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    Launch session = launch;
+    session.argv.insert(session.argv.begin(), TERMINAL_SESSION);
+    session_.emplace(session, Process::Group::Session, [&] {
+        ioctl(slave.get(), TIOCSCTTY, 0);
+        for (int fd = 0; fd <= 2; ++fd)
+            place(slave.get(), fd);
+        place(report_write.get(), 3);
+    });
 }
 
 Terminal::~Terminal()
 {
-    if (!reaped_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0)
-        close(master_);
+    read_reports();
+    if (job_ > 0 && !ended())
+        kill(-job_, SIGKILL);
 }
 
 void Terminal::type(std::string_view keys)
 {
     while (!keys.empty()) {
-        ssize_t n = write(master_, keys.data(), keys.size());
+        ssize_t n = write(master_.get(), keys.data(), keys.size());
         if (n < 0 && errno != EINTR)
-            throw std::runtime_error(std::string("write to terminal: ") + std::strerror(errno));
+            fail("write to terminal");
         if (n > 0)
             keys.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
+void Terminal::signal(int number)
+{
+    if (!wait_until([&] { return job_ > 0; }))
+        throw std::runtime_error("the terminal's job never started");
+    if (kill(job_, number) != 0)
+        fail("kill");
+}
+
 termios Terminal::mode() const
 {
     termios mode{};
-    if (tcgetattr(master_, &mode) != 0)
-        throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+    if (tcgetattr(master_.get(), &mode) != 0)
+        fail("tcgetattr");
     return mode;
 }
 
-void Terminal::pump(clock::time_point deadline)
+void Terminal::set_mode(const termios& mode)
 {
-    if (!reaped_) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            reaped_ = true;
-            record_status(outcome_, status);
+    if (tcsetattr(master_.get(), TCSANOW, &mode) != 0)
+        fail("tcsetattr");
+}
+
+// Takes the session's reports without waiting: the job's pid, its stops and
+// continues, and how it ended.
+void Terminal::read_reports()
+{
+    while (reports_) {
+        pollfd p{reports_.get(), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0)
+            break;
+        char buffer[256];
+        ssize_t n = read(reports_.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reports_.reset();
+            break;
+        }
+        report_bytes_.append(buffer, static_cast<std::size_t>(n));
+    }
+    int record[2];
+    while (report_bytes_.size() >= sizeof record) {
+        std::memcpy(record, report_bytes_.data(), sizeof record);
+        report_bytes_.erase(0, sizeof record);
+        if (record[0] == 0) {
+            job_ = record[1];
+        } else if (WIFSTOPPED(record[1])) {
+            stopped_ = true;
+        } else if (WIFCONTINUED(record[1])) {
+            stopped_ = false;
+        } else {
+            stopped_ = false;
+            record_status(outcome_, record[1]);
         }
     }
-    // The child's exit is noticed by polling every few milliseconds, since a
-    // terminal gives no end-of-file while its master side is open.
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - clock::now()).count();
-    pollfd p{master_, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, 10)));
-    if (ready > 0) {
+}
+
+// One round: what the terminal shows, what the session reports, and the
+// session's own end. Returns at `deadline` or sooner when a round made
+// progress.
+void Terminal::pump(clock::time_point deadline)
+{
+    std::vector<pollfd> fds;
+    if (!master_closed_)
+        fds.push_back({master_.get(), POLLIN, 0});
+    if (reports_)
+        fds.push_back({reports_.get(), POLLIN, 0});
+    Outcome session_end;
+    session_->poll(fds, deadline, session_end);
+
+    for (const auto& p : fds) {
+        if (p.revents == 0 || p.fd != master_.get())
+            continue;
         char buffer[4096];
-        ssize_t n = read(master_, buffer, sizeof buffer);
+        ssize_t n = read(master_.get(), buffer, sizeof buffer);
         if (n > 0)
             outcome_.out.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            // EIO: the program and the session hold the terminal no more.
+            master_closed_ = true;
     }
+    read_reports();
+}
+
+bool Terminal::wait_until(const std::function<bool()>& done, milliseconds timeout)
+{
+    auto deadline = clock::now() + timeout;
+    while (!done()) {
+        if (clock::now() >= deadline || (session_->reaped() && !reports_ && master_closed_))
+            return done();
+        pump(deadline);
+    }
+    return true;
 }
 
 bool Terminal::wait_for_tail(std::string_view tail, milliseconds timeout)
 {
-    auto deadline = clock::now() + timeout;
-    auto ends_with_tail = [&] {
-        const std::string& s = outcome_.out;
-        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    while (!ends_with_tail() && clock::now() < deadline)
-        pump(deadline);
-    return ends_with_tail();
+    return wait_until(
+        [&] {
+            const std::string& s = outcome_.out;
+            return s.size() >= tail.size() &&
+                   s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+        },
+        timeout);
 }
 
 bool Terminal::still_running_after(milliseconds span)
 {
-    auto deadline = clock::now() + span;
-    while (!reaped_ && clock::now() < deadline)
-        pump(deadline);
-    return !reaped_;
+    wait_until([&] { return ended(); }, span);
+    return !ended();
 }
 
 Outcome Terminal::finish(milliseconds timeout)
 {
-    auto deadline = clock::now() + timeout;
-    while (!reaped_ && clock::now() < deadline)
-        pump(deadline);
-    if (!reaped_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        reaped_ = true;
+    bool done = wait_until(
+        [&] { return ended() && master_closed_ && session_->reaped() && !reports_; }, timeout);
+    if (!done) {
+        if (job_ > 0 && !ended())
+            kill(-job_, SIGKILL);
+        Outcome session_end;
+        session_->give_up(session_end);
         outcome_.timed_out = true;
-        return outcome_;
-    }
-    // Whatever the program wrote before it ended is still in the terminal.
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0) {
-        char buffer[4096];
-        ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        outcome_.out.append(buffer, static_cast<std::size_t>(n));
     }
     return outcome_;
+}
+
+std::string Terminal::unread_input() const
+{
+    // Input waits in the terminal after its last reader has gone. Read from
+    // a side door, with canonical input off, so that a line never ended
+    // shows too.
+    Fd slave(open(ptsname(master_.get()), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!slave)
+        fail("open the terminal's slave side");
+    termios saved = mode();
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(slave.get(), TCSANOW, &raw) != 0)
+        fail("tcsetattr");
+    std::string unread;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(slave.get(), buffer, sizeof buffer)) > 0)
+        unread.append(buffer, static_cast<std::size_t>(n));
+    tcsetattr(slave.get(), TCSANOW, &saved);
+    return unread;
 }
 
 } // namespace harness
