@@ -3,20 +3,33 @@
 #include "harness/builds.hpp"
 #include "harness/terminal.hpp"
 
-#include <cstring>
+#include <optional>
 
 using harness::Build;
-using namespace std::chrono_literals;
+using harness::quiet;
+using harness::soon;
 
 namespace {
 
 const std::string prompt = "Iveskite failo pavadinima: ";
 
-// How long a line that must not come yet is given to show up anyway.
-constexpr auto quiet = 300ms;
-constexpr auto soon = 20s;
+// lineshow over pipes, started on a file in a fresh directory.
+class LineshowPacing : public testing::TestWithParam<Build> {
+  protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_RUNNABLE(GetParam());
+    }
 
-class LineshowPacing : public testing::TestWithParam<Build> {};
+    harness::Child& start(const std::string& file)
+    {
+        dir.write("in.txt", file);
+        return child.emplace(GetParam().launch("lineshow", dir.path()));
+    }
+
+    harness::Scratch dir;
+    std::optional<harness::Child> child;
+};
 
 // Show that, over a pipe, each character written releases exactly one line:
 // the end of the name's line the first, an empty line takes one and shows
@@ -25,24 +38,21 @@ class LineshowPacing : public testing::TestWithParam<Build> {};
 TEST_P(LineshowPacing, EachCharacterReleasesOneLine)
 {
     const Build& build = GetParam();
-    SKIP_UNLESS_RUNNABLE(build);
-    harness::Scratch dir;
-    dir.write("in.txt", "one\ntwo\n\nfour\nfive\nsix\n");
-    harness::Child child(build.launch("lineshow", dir.path()));
+    harness::Child& child = start("one\ntwo\n\nfour\nfive\nsix\n");
     std::string expected = prompt + build.eol;
 
     auto step = [&](const std::string& typed, const std::string& released) {
         child.send(typed);
         expected += released;
-        ASSERT_TRUE(child.wait_for_output(expected, soon))
+        ASSERT_TRUE(child.wait_for_output(expected, soon()))
             << "after " << harness::visible(typed) << " got " << harness::visible(child.out());
-        ASSERT_TRUE(child.still_running_after(quiet));
+        ASSERT_TRUE(child.still_running_after(quiet()));
         ASSERT_EQ(child.out(), expected) << "more than one line for " << harness::visible(typed);
     };
 
     // The prompt comes before any input is given.
-    ASSERT_TRUE(child.wait_for_output(expected, soon)) << harness::visible(child.out());
-    ASSERT_TRUE(child.still_running_after(quiet));
+    ASSERT_TRUE(child.wait_for_output(expected, soon())) << harness::visible(child.out());
+    ASSERT_TRUE(child.still_running_after(quiet()));
     step("in.txt", "");
     step("\n", "one");
     step("x", "two");
@@ -54,8 +64,8 @@ TEST_P(LineshowPacing, EachCharacterReleasesOneLine)
     // stands relative to the pause message is the C runtime's affair.
     child.send("ab");
     std::string lines_done = expected + "fivesix";
-    ASSERT_TRUE(harness::wait_for_pause(child, build, soon)) << harness::visible(child.out());
-    EXPECT_TRUE(child.still_running_after(quiet)) << "the pause did not wait";
+    ASSERT_TRUE(harness::wait_for_pause(child, build, soon())) << harness::visible(child.out());
+    EXPECT_TRUE(child.still_running_after(quiet())) << "the pause did not wait";
 
     child.send("k");
     harness::Outcome outcome = child.finish();
@@ -71,14 +81,11 @@ TEST_P(LineshowPacing, EachCharacterReleasesOneLine)
 TEST_P(LineshowPacing, EndOfInputReleasesTheRest)
 {
     const Build& build = GetParam();
-    SKIP_UNLESS_RUNNABLE(build);
-    harness::Scratch dir;
-    dir.write("in.txt", "one\ntwo\nthree\nfour");
-    harness::Child child(build.launch("lineshow", dir.path()));
+    harness::Child& child = start("one\ntwo\nthree\nfour");
     child.send("in.txt\n");
-    ASSERT_TRUE(child.wait_for_output(prompt + build.eol + "one", soon))
+    ASSERT_TRUE(child.wait_for_output(prompt + build.eol + "one", soon()))
         << harness::visible(child.out());
-    ASSERT_TRUE(child.still_running_after(quiet));
+    ASSERT_TRUE(child.still_running_after(quiet()));
     ASSERT_EQ(child.out(), prompt + build.eol + "one");
 
     child.close_stdin();
@@ -103,7 +110,7 @@ TEST(LineshowTerminal, EnterShowsTheNextLine)
     dir.write("in.txt", "one\ntwo\nthree\nfour\nfive\nsix\n");
     harness::Terminal terminal(build.launch("lineshow", dir.path()));
     std::string screen = prompt + "\r\n";
-    ASSERT_TRUE(terminal.wait_for_tail(screen, soon)) << harness::visible(terminal.screen());
+    ASSERT_TRUE(terminal.wait_for_tail(screen)) << harness::visible(terminal.screen());
     termios before = terminal.mode();
 
     // Each row: what is typed, and what the screen shows then: the echo,
@@ -116,27 +123,23 @@ TEST(LineshowTerminal, EnterShowsTheNextLine)
     for (const auto& [typed, shown] : keys) {
         terminal.type(typed);
         screen += shown;
-        ASSERT_TRUE(terminal.wait_for_tail(shown, soon))
+        ASSERT_TRUE(terminal.wait_for_tail(shown))
             << "after " << harness::visible(typed) << ": " << harness::visible(terminal.screen());
-        ASSERT_TRUE(terminal.still_running_after(quiet));
+        ASSERT_TRUE(terminal.still_running_after(quiet()));
         ASSERT_EQ(terminal.screen(), screen);
     }
 
     terminal.type("\r");
     screen += "\r\nsix" + build.pause_prompt;
-    ASSERT_TRUE(terminal.wait_for_tail(build.pause_prompt, soon))
-        << harness::visible(terminal.screen());
+    ASSERT_TRUE(terminal.wait_for_tail(build.pause_prompt)) << harness::visible(terminal.screen());
     EXPECT_EQ(terminal.screen(), screen);
-    EXPECT_TRUE(terminal.still_running_after(quiet));
+    EXPECT_TRUE(terminal.still_running_after(quiet()));
 
     terminal.type("q");
     harness::Outcome outcome = terminal.finish();
     ASSERT_TRUE(outcome.exited_zero()) << outcome;
     EXPECT_EQ(terminal.screen(), screen + "\r\n");
-    termios after = terminal.mode();
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+    EXPECT_TRUE(harness::same_mode(terminal.mode(), before));
 }
 
 } // namespace

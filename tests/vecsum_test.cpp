@@ -19,8 +19,6 @@ using harness::Outcome;
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int positions = 25;
 constexpr std::size_t draws_per_run = 2 * positions;
 
@@ -363,11 +361,12 @@ TEST_P(VecsumInput, ArgumentsAndInputChangeNothing)
     if (c.ends)
         child.close_stdin();
     if (s.pauses && c.in == harness::Stdin::Pipe && !c.ends && c.bytes.empty()) {
-        ASSERT_TRUE(harness::wait_for_pause(child, s.build, 20s)) << harness::visible(child.out());
-        EXPECT_TRUE(child.still_running_after(300ms)) << "the pause took no key";
+        ASSERT_TRUE(harness::wait_for_pause(child, s.build, harness::soon()))
+            << harness::visible(child.out());
+        EXPECT_TRUE(child.still_running_after(harness::quiet())) << "the pause took no key";
         child.send("k");
     }
-    Outcome outcome = child.finish(s.pauses ? 20000ms : 10000ms);
+    Outcome outcome = child.finish();
 
     ASSERT_TRUE(outcome.exited_zero()) << outcome;
     EXPECT_EQ(outcome.err, "");
