@@ -174,8 +174,9 @@ void take_rest_of_character(unsigned char lead)
 }
 
 // What follows an Esc: a control sequence (ESC [ parameters final), a
-// single-shift key (ESC O x), a key with Alt (ESC x), or nothing at all.
-void take_rest_of_escape()
+// single-shift key (ESC O x), a key with Alt (ESC x, and ESC ESC [ A, as some
+// terminals send Alt with a cursor key), or nothing at all.
+void take_rest_of_escape(bool alt_may_follow = true)
 {
     unsigned char byte;
     if (!next_byte_of_key(byte))
@@ -185,7 +186,7 @@ void take_rest_of_escape()
         // console's function keys put one more bracket before theirs.
         bool bracketed = false;
         for (int taken = 0; taken < longest_sequence && next_byte_of_key(byte); ++taken) {
-            if (byte == '[' && taken == 0 && !bracketed) {
+            if (byte == '[' && taken == 0) {
                 bracketed = true;
                 continue;
             }
@@ -194,6 +195,8 @@ void take_rest_of_escape()
         }
     } else if (byte == 'O') {
         next_byte_of_key(byte);
+    } else if (byte == 0x1b && alt_may_follow) {
+        take_rest_of_escape(false);
     } else {
         take_rest_of_character(byte);
     }

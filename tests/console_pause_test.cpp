@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, PauseKeys,
                          testing::Values(Key{"letter", "x"}, Key{"up", "\x1b[A"},
                                          Key{"home", "\x1b[H"}, Key{"home_application", "\x1bOH"},
                                          Key{"f5", "\x1b[15~"}, Key{"f1_linux_console", "\x1b[[A"},
-                                         Key{"alt_x", "\x1bx"}, Key{"lone_esc", "\x1b"},
-                                         Key{"a_ogonek", "\xc4\x85"},
+                                         Key{"alt_x", "\x1bx"}, Key{"alt_up", "\x1b\x1b[A"},
+                                         Key{"lone_esc", "\x1b"}, Key{"a_ogonek", "\xc4\x85"},
                                          Key{"euro_sign", "\xe2\x82\xac"}),
                          [](const auto& info) { return info.param.name; });
 
