@@ -16,12 +16,12 @@ extern char** environ;
 
 namespace harness {
 
-namespace {
-
-[[noreturn]] void fail(const std::string& what, int error = errno)
+void fail(const std::string& what, int error)
 {
     throw std::runtime_error(what + ": " + std::strerror(error));
 }
+
+namespace {
 
 // The null-terminated array of pointers that exec takes.
 std::vector<char*> pointers(std::vector<std::string>& strings)

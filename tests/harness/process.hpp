@@ -5,6 +5,7 @@
 
 #include "timing.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <iosfwd>
@@ -45,6 +46,9 @@ struct Outcome {
     }
 };
 std::ostream& operator<<(std::ostream& os, const Outcome& outcome);
+
+// Throws for a system call that failed, with what it was and why.
+[[noreturn]] void fail(const std::string& what, int error = errno);
 
 // Records a wait status as the exit code or the signal it holds.
 void record_status(Outcome& outcome, int status);

@@ -15,15 +15,6 @@
 
 namespace harness {
 
-namespace {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-} // namespace
-
 testing::AssertionResult same_mode(const termios& got, const termios& want)
 {
     auto differs = [](const char* part, unsigned long got_flags, unsigned long want_flags) {
