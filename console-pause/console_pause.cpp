@@ -70,6 +70,8 @@ void install(int signal)
 {
     struct sigaction action {};
     action.sa_handler = on_signal;
+    // One handler at a time, but SIGCONT gets through: it comes while the
+    // SIGTSTP handler is stopped inside itself.
     sigemptyset(&action.sa_mask);
     for (int other : handled_signals)
         if (other != SIGCONT)
