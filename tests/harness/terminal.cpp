@@ -1,5 +1,6 @@
 #include "terminal.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -169,11 +170,14 @@ void Terminal::pump(clock::time_point deadline)
 
 bool Terminal::wait_until(const std::function<bool()>& done, milliseconds timeout)
 {
+    // A change of the terminal's mode shows on no descriptor, so each round
+    // is short enough to see it soon.
+    constexpr milliseconds round(10);
     auto deadline = clock::now() + timeout;
     while (!done()) {
         if (clock::now() >= deadline || (session_->reaped() && !reports_ && master_closed_))
             return done();
-        pump(deadline);
+        pump(std::min(deadline, clock::now() + round));
     }
     return true;
 }
