@@ -164,8 +164,8 @@ TEST(PauseTypedAhead, KeyTypedBeforeTheMessageEndsThePause)
     Outcome outcome = terminal.finish();
     ASSERT_TRUE(outcome.exited_zero()) << outcome;
     // The k is echoed as it is typed, while input is still read as lines.
-    EXPECT_EQ(terminal.screen(), before_pause.substr(0, before_pause.size() - 2) + "kab" +
-                                     native.pause_prompt + "\r\n");
+    EXPECT_EQ(terminal.screen(),
+              "Iveskite failo pavadinima.\r\nin.txt\r\nkab" + native.pause_prompt + "\r\n");
     EXPECT_EQ(harness::visible(terminal.unread_input()), harness::visible(""));
     EXPECT_TRUE(harness::same_mode(terminal.mode(), before));
 }

@@ -48,14 +48,7 @@ void prepare_test_process()
     (void)done;
 }
 
-// Signals a child starts with their default effect: whatever our parent had
-// ignored (a shell without job control ignores SIGINT for a background job)
-// must not change how a program under test ends.
-constexpr int defaulted_signals[] = {SIGPIPE, SIGINT,  SIGQUIT, SIGTERM,
-                                     SIGHUP,  SIGTSTP, SIGTTIN, SIGTTOU};
-
-} // namespace
-
+// The environment for a child: ours, with `overrides` (NAME=VALUE) set.
 std::vector<std::string> environment_with(const std::vector<std::string>& overrides)
 {
     std::vector<std::string> env;
@@ -70,6 +63,14 @@ std::vector<std::string> environment_with(const std::vector<std::string>& overri
     env.insert(env.end(), overrides.begin(), overrides.end());
     return env;
 }
+
+// Signals a child starts with their default effect: whatever our parent had
+// ignored (a shell without job control ignores SIGINT for a background job)
+// must not change how a program under test ends.
+constexpr int defaulted_signals[] = {SIGPIPE, SIGINT,  SIGQUIT, SIGTERM,
+                                     SIGHUP,  SIGTSTP, SIGTTIN, SIGTTOU};
+
+} // namespace
 
 void record_status(Outcome& outcome, int status)
 {

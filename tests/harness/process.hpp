@@ -132,7 +132,4 @@ class Process {
     bool reaped_ = false;
 };
 
-// Builds the environment for a child: ours, with `overrides` (NAME=VALUE) set.
-std::vector<std::string> environment_with(const std::vector<std::string>& overrides);
-
 } // namespace harness
